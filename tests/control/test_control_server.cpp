@@ -52,8 +52,9 @@ int status_of(const std::string& reply) { return reply.size() > 12 ? std::stoi(r
 
 QJsonObject body_of(const std::string& reply) {
     const std::size_t end = reply.find("\r\n\r\n");
-    return end == std::string::npos ? QJsonObject()
-                                    : QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(end + 4))).object();
+    return end == std::string::npos
+               ? QJsonObject()
+               : QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(end + 4))).object();
 }
 
 // Runs `work` in a thread of its own while the event loop serves.
@@ -139,7 +140,7 @@ TEST_F(ControlServerTest, RequestsOnOneConnectionAnsweredInTurn) {
     const quint16 port = port_of(*server);
     const auto count = [](const std::string& replies) {
         std::size_t n = 0;
-        for (std::size_t at = replies.find("HTTP/1.1 200"); at != std::string::npos; at = replies.find("HTTP/1.1 200", at + 1)) ++n;
+        for (std::size_t at = 0; (at = replies.find("HTTP/1.1 200", at)) != std::string::npos; ++at) ++n;
         return n;
     };
     const std::string replies = off_loop([port, count] {
@@ -179,7 +180,8 @@ TEST_F(ControlServerTest, OversizedRequestsRefusedBeforeTheirBody) {
     }
     const std::pair<const char*, std::string> rows[] = {
         {"body in chunks", "PATCH /api/v1/mezzi/0 HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"},
-        {"length beyond any number", "PATCH /api/v1/mezzi/0 HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n"},
+        {"length beyond any number",
+         "PATCH /api/v1/mezzi/0 HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n"},
         {"one byte over", "PATCH /api/v1/mezzi/0 HTTP/1.1\r\ncontent-length: 65537\r\n\r\n"},
         {"endless head", "GET /api/v1/stato HTTP/1.1\r\nX-Riempi: " + std::string(9000, 'x')},
         {"endless request line", "GET /" + std::string(9000, 'a')},
@@ -292,9 +294,9 @@ TEST_F(ControlServerTest, KeyAskedBeyondTheLoopback) {
         {"Authorization: BEARER chiave-di-prova-1234567890\r\n", 200},
     };
     for (const auto& [authorization, status] : rows) {
-        const std::string reply = request(port, http("PATCH", "/api/v1/mezzi/0", R"({"rotta": 1})",
-                                                     std::string("Content-Type: application/json\r\nHost: 10.0.0.1\r\n") +
-                                                         authorization));
+        const std::string reply =
+            request(port, http("PATCH", "/api/v1/mezzi/0", R"({"rotta": 1})",
+                               std::string("Content-Type: application/json\r\nHost: 10.0.0.1\r\n") + authorization));
         EXPECT_EQ(status_of(reply), status) << authorization;
         EXPECT_EQ(reply.find("WWW-Authenticate: Bearer") != std::string::npos, status == 401) << authorization;
     }
