@@ -73,14 +73,11 @@ std::string http(const char* method, const std::string& path, const std::string&
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
+#if !defined(__has_feature)
+#define __has_feature(x) 0
 #endif
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
@@ -93,35 +90,33 @@ long resident_kb() {
     return 0;
 }
 
-class ControlServerTest : public WithEventLoop {
+class ControlServerTest : public OnTheLoopback {
 protected:
-    std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::time_point() + 1000h;
     FakeTarget target_;
-    std::vector<std::string> said_;
+    std::unique_ptr<ControlServer> server_;
+    quint16 port_ = 0;
 
-    std::unique_ptr<ControlServer> serve(ControlLimits limits = {}, ControlAddress where = {"127.0.0.1", 0},
-                                         const std::string& token = {}) {
-        auto server = std::make_unique<ControlServer>(target_, limits, [this] { return now_; });
-        server->on_event = [this](const std::string& text) { said_.push_back(text); };
-        const auto problem = server->start(where, token);
+    // Starts server_ on `where`, its port in port_.
+    void serve(ControlLimits limits = {}, ControlAddress where = {"127.0.0.1", 0}, const std::string& token = {}) {
+        server_ = std::make_unique<ControlServer>(target_, limits, clock());
+        const auto problem = heard(*server_).start(where, token);
         EXPECT_FALSE(problem) << *problem;
-        return server;
+        port_ = static_cast<quint16>(std::stoi(server_->address().substr(server_->address().rfind(':') + 1)));
     }
-    static quint16 port_of(const ControlServer& server) {
-        const std::string address = server.address();
-        return static_cast<quint16>(std::stoi(address.substr(address.rfind(':') + 1)));
-    }
+    // The status of the reply to `bytes`, sent on a connection of its own.
+    int status(const std::string& bytes) const { return status_of(request(port_, bytes)); }
 };
 
+const std::string get_state = http("GET", "/api/v1/stato");
+
 TEST_F(ControlServerTest, RequestsOnOneConnectionAnsweredInTurn) {
-    auto server = serve();
-    const quint16 port = port_of(*server);
+    serve();
     const auto count = [](const std::string& replies) {
         std::size_t n = 0;
         for (std::size_t at = 0; (at = replies.find("HTTP/1.1 200", at)) != std::string::npos; ++at) ++n;
         return n;
     };
-    const std::string replies = off_loop([port, count] {
+    const std::string replies = off_loop([port = port_, count] {
         const Descriptor fd = connected(port);
         // Two at once (pipelined), then one more on the same connection.
         send_all(fd, http("PATCH", "/api/v1/mezzi/1", R"({"rotta": 10})") + http("GET", "/api/v1/mezzi/1"));
@@ -136,11 +131,10 @@ TEST_F(ControlServerTest, RequestsOnOneConnectionAnsweredInTurn) {
 }
 
 TEST_F(ControlServerTest, OversizedRequestsRefusedBeforeTheirBody) {
-    auto server = serve();
-    const quint16 port = port_of(*server);
+    serve();
     const std::string ten_mb(10 * 1024 * 1024, ' ');
     const long before = resident_kb();
-    const std::string large = off_loop([port, &ten_mb] {
+    const std::string large = off_loop([port = port_, &ten_mb] {
         const Descriptor fd = connected(port);
         const timeval wait{5, 0};  // a server that stops reading fails the test, not hangs it
         ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
@@ -165,13 +159,13 @@ TEST_F(ControlServerTest, OversizedRequestsRefusedBeforeTheirBody) {
         {"endless request line", "GET /" + std::string(9000, 'a')},
     };
     std::string statuses;
-    for (const auto& [name, bytes] : rows) statuses += std::to_string(status_of(request(port, bytes))) + " ";
+    for (const auto& [name, bytes] : rows) statuses += std::to_string(status(bytes)) + " ";
     EXPECT_EQ(statuses, "411 413 413 431 431 ");
     // 64 KB itself is taken.
     const std::string start = R"({"posizione": "45 N 9 E")";
     const std::string body = start + std::string(65536 - start.size() - 1, ' ') + "}";
-    EXPECT_EQ(status_of(request(port, http("PATCH", "/api/v1/mezzi/0", body))), 200);
-    EXPECT_EQ(status_of(request(port, http("GET", "/api/v1/stato"))), 200) << "the server goes on";
+    EXPECT_EQ(status(http("PATCH", "/api/v1/mezzi/0", body)), 200);
+    EXPECT_EQ(status(get_state), 200) << "the server goes on";
 }
 
 // A route's file may pass 64 KB, up to its own limit; one such body is
@@ -179,27 +173,26 @@ TEST_F(ControlServerTest, OversizedRequestsRefusedBeforeTheirBody) {
 TEST_F(ControlServerTest, ARouteTakesALargerBodyOneAtATime) {
     ControlLimits limits;
     limits.route_body_limit = 256 * 1024;
-    auto server = serve(limits);
-    const quint16 port = port_of(*server);
+    serve(limits);
     std::string csv = "lat,lon\n";
     for (int i = 0; csv.size() < 100 * 1024; ++i) csv += "45." + std::to_string(100000 + i) + ",9.0\n";
     const std::string put = http("PUT", "/api/v1/mezzi/0/percorso", csv, "Content-Type: text/csv\r\n");
     // A large body under way, its end held back: another gets 503 once the first is seen.
     const std::size_t held = put.find("\r\n\r\n") + 4 + 1000;
-    Descriptor first = off_loop([port, &put, held] {
+    Descriptor first = off_loop([port = port_, &put, held] {
         Descriptor fd = connected(port);
         send_all(fd, put.substr(0, held));
         return fd;
     });
     int second = 0;
-    for (int tries = 0; tries < 50 && second != 503; ++tries) second = status_of(request(port, put));
+    for (int tries = 0; tries < 50 && second != 503; ++tries) second = status(put);
     EXPECT_EQ(second, 503);
     const std::string reply = off_loop([&first, &put, held] {
         send_all(first, put.substr(held));
         return read_reply(first);
     });
     EXPECT_EQ(status_of(reply), 200) << "the first goes on";
-    EXPECT_EQ(status_of(request(port, put)), 200) << "and once it is done, the next";
+    EXPECT_EQ(status(put), 200) << "and once it is done, the next";
 }
 
 TEST_F(ControlServerTest, ThousandIdleConnectionsBoundedAndClosed) {
@@ -208,23 +201,22 @@ TEST_F(ControlServerTest, ThousandIdleConnectionsBoundedAndClosed) {
     if (files.rlim_max < 1200) GTEST_SKIP() << "needs 1200 open files";
     const rlimit raised{std::max<rlim_t>(files.rlim_cur, 2200), files.rlim_max};
     ::setrlimit(RLIMIT_NOFILE, &raised);
-    auto server = serve();
-    const quint16 port = port_of(*server);
-    const sockaddr_in address{AF_INET, htons(port), {htonl(INADDR_LOOPBACK)}, {}};
+    serve();
+    const sockaddr_in address{AF_INET, htons(port_), {htonl(INADDR_LOOPBACK)}, {}};
     std::vector<Descriptor> idle;
     for (int i = 0; i < 1000; ++i) {
         idle.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         ::connect(idle.back().get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
-    const ControlListener& listener = *server->listener();
+    const ControlListener& listener = *server_->listener();
     EXPECT_TRUE(run_until([&] { return listener.evicted() >= 1000 - 64; }));
-    EXPECT_EQ(server->connection_count(), 64u) << "the cap";
+    EXPECT_EQ(server_->connection_count(), 64u) << "the cap";
     EXPECT_EQ(listener.refused(), 0) << "idle ones make room";
     // A real client still gets its answer, the newest of the idle ones its place.
-    EXPECT_EQ(status_of(request(port, http("GET", "/api/v1/stato"))), 200);
+    EXPECT_EQ(status(get_state), 200);
     now_ += 30s;
-    server->check_time_limits();
-    EXPECT_EQ(server->connection_count(), 0u) << "closed by the idle limit";
+    server_->check_time_limits();
+    EXPECT_EQ(server_->connection_count(), 0u) << "closed by the idle limit";
     idle.clear();
     ::setrlimit(RLIMIT_NOFILE, &files);
 }
@@ -232,23 +224,22 @@ TEST_F(ControlServerTest, ThousandIdleConnectionsBoundedAndClosed) {
 TEST_F(ControlServerTest, SlowRequestsHoldTheirPlacesOnlyUntilTheTimeLimit) {
     ControlLimits limits;
     limits.max_connections = 2;
-    auto server = serve(limits);
-    const quint16 port = port_of(*server);
+    serve(limits);
     // Two clients that begin a request and never finish it.
-    const Descriptor first = connected(port), second = connected(port);
+    const Descriptor first = connected(port_), second = connected(port_);
     send_all(first, "PATCH /api/v1/mezzi/0 HTTP/1.1\r\nContent-Length: 20\r\n\r\n{\"rot");
     send_all(second, "GET /api/v1/sta");
-    ASSERT_TRUE(run_until([&] { return server->connection_count() == 2 && server->listener()->timed_out() == 0; }));
+    ASSERT_TRUE(run_until([&] { return server_->connection_count() == 2 && server_->listener()->timed_out() == 0; }));
     QCoreApplication::processEvents();
-    const std::string third = request(port, http("GET", "/api/v1/stato"));
+    const std::string third = request(port_, get_state);
     EXPECT_EQ(status_of(third), 503) << third;
     for (const auto& [later, left] : {std::pair(9s, 2u), std::pair(1s, 0u)}) {
         now_ += later;
-        server->check_time_limits();
-        EXPECT_EQ(server->connection_count(), left);
+        server_->check_time_limits();
+        EXPECT_EQ(server_->connection_count(), left);
     }
     EXPECT_EQ(read_to_end(first), "") << "closed";
-    EXPECT_EQ(status_of(request(port, http("GET", "/api/v1/stato"))), 200);
+    EXPECT_EQ(status(get_state), 200);
 }
 
 TEST_F(ControlServerTest, KeyAskedBeyondTheLoopback) {
@@ -257,27 +248,25 @@ TEST_F(ControlServerTest, KeyAskedBeyondTheLoopback) {
     EXPECT_NE(refused.value_or("").find("vadrel.token"), std::string::npos);
     EXPECT_FALSE(bare.listening());
 
-    auto server = serve({}, {"0.0.0.0", 0}, "chiave-di-prova-1234567890");
-    const quint16 port = port_of(*server);
+    serve({}, {"0.0.0.0", 0}, "chiave-di-prova-1234567890");
     const std::pair<const char*, int> rows[] = {
         {"Authorization: Basic chiave-di-prova-1234567890\r\n", 401},
         {"Authorization: Bearer chiave-di-prova-1234567890\r\n", 200},
         {"Authorization: BEARER chiave-di-prova-1234567890\r\n", 200},
     };
-    for (const auto& [authorization, status] : rows) {
+    for (const auto& [authorization, wanted] : rows) {
         const std::string reply =
-            request(port, http("PATCH", "/api/v1/mezzi/0", R"({"rotta": 1})",
+            request(port_, http("PATCH", "/api/v1/mezzi/0", R"({"rotta": 1})",
                                std::string("Content-Type: application/json\r\nHost: 10.0.0.1\r\n") + authorization));
-        EXPECT_EQ(status_of(reply), status) << authorization;
-        EXPECT_EQ(reply.find("WWW-Authenticate: Bearer") != std::string::npos, status == 401) << authorization;
+        EXPECT_EQ(status_of(reply), wanted) << authorization;
+        EXPECT_EQ(reply.find("WWW-Authenticate: Bearer") != std::string::npos, wanted == 401) << authorization;
     }
-    EXPECT_EQ(status_of(request(port, http("GET", "/api/v1/nulla"))), 401) << "no route told without the key";
+    EXPECT_EQ(status(http("GET", "/api/v1/nulla")), 401) << "no route told without the key";
     EXPECT_EQ(target_.changes, 2);
 }
 
 TEST_F(ControlServerTest, LoopbackAnswersOnlyLocalNamesAndNoOtherSite) {
-    auto server = serve();
-    const quint16 port = port_of(*server);
+    serve();
     const std::pair<const char*, int> rows[] = {
         {"Host: localhost:8080\r\n", 200},
         {"Host: [::1]:8080\r\n", 200},
@@ -286,11 +275,10 @@ TEST_F(ControlServerTest, LoopbackAnswersOnlyLocalNamesAndNoOtherSite) {
         {"Host: 127.0.0.1\r\nOrigin: http://attacker.example\r\n", 403},
         {"Host: 127.0.0.1\r\nOrigin: http://localhost:3000\r\n", 200},
     };
-    for (const auto& [headers, status] : rows) {
-        EXPECT_EQ(status_of(request(port, std::string("GET /api/v1/stato HTTP/1.1\r\n") + headers + "\r\n")), status)
-            << headers;
+    for (const auto& [headers, wanted] : rows) {
+        EXPECT_EQ(status(std::string("GET /api/v1/stato HTTP/1.1\r\n") + headers + "\r\n"), wanted) << headers;
     }
-    EXPECT_NE(request(port, http("GET", "/api/v1/stato")).find("Content-Type: application/json"), std::string::npos);
+    EXPECT_NE(request(port_, get_state).find("Content-Type: application/json"), std::string::npos);
 }
 
 const std::string upgrade = "GET /api/v1/eventi HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
@@ -300,39 +288,39 @@ const std::string upgrade = "GET /api/v1/eventi HTTP/1.1\r\nHost: 127.0.0.1\r\nC
 TEST_F(ControlServerTest, EventsRefusedToOtherSitesAndPastTheCapUntilOneLeaves) {
     ControlLimits limits;
     limits.max_event_clients = 1;
-    auto server = serve(limits);
-    const QUrl url(QString::fromStdString("ws://" + server->address() + "/api/v1/eventi"));
+    serve(limits);
+    const QUrl url(QString::fromStdString("ws://" + server_->address() + "/api/v1/eventi"));
     QWebSocket page(QStringLiteral("http://attacker.example")), first;
     page.open(url);
     ASSERT_TRUE(run_until([&] { return page.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(server->event_client_count(), 0u);
+    EXPECT_EQ(server_->event_client_count(), 0u);
     first.open(url);
-    ASSERT_TRUE(run_until([&] { return server->event_client_count() == 1; }));
-    EXPECT_EQ(status_of(request(port_of(*server), upgrade)), 503);
+    ASSERT_TRUE(run_until([&] { return server_->event_client_count() == 1; }));
+    EXPECT_EQ(status_of(request(port_, upgrade)), 503);
     first.close();
-    EXPECT_TRUE(run_until([&] { return server->event_client_count() == 0; })) << "one that leaves makes room";
+    EXPECT_TRUE(run_until([&] { return server_->event_client_count() == 0; })) << "one that leaves makes room";
 }
 
 TEST_F(ControlServerTest, EventClientThatNeverReadsSkippedThenClosed) {
-    auto server = serve();
-    const Descriptor fd = connected(port_of(*server), 4096);
+    serve();
+    const Descriptor fd = connected(port_, 4096);
     send_all(fd, upgrade);
-    ASSERT_TRUE(run_until([&] { return server->event_client_count() == 1; }));
+    ASSERT_TRUE(run_until([&] { return server_->event_client_count() == 1; }));
     const std::string big(256 * 1024, 'x');
     // Until the kernel's buffers are full and the second's message stays in
     // the socket: three seconds skipped in a row.
     for (int second = 0, in_a_row = 0; second < 200 && in_a_row < 3; ++second) {
-        const long long before = server->events_skipped();
-        server->publish(big, {});
-        in_a_row = server->events_skipped() > before ? in_a_row + 1 : 0;
+        const long long before = server_->events_skipped();
+        server_->publish(big, {});
+        in_a_row = server_->events_skipped() > before ? in_a_row + 1 : 0;
         QCoreApplication::processEvents();
     }
-    EXPECT_GT(server->events_skipped(), 2) << "a full socket skips the second";
-    EXPECT_EQ(server->event_client_count(), 1u);
+    EXPECT_GT(server_->events_skipped(), 2) << "a full socket skips the second";
+    EXPECT_EQ(server_->event_client_count(), 1u);
     now_ += 30s;
-    server->publish(big, {});
-    EXPECT_EQ(server->event_client_count(), 0u);
-    EXPECT_NE(said_.back().find("non legge da 30 s"), std::string::npos);
+    server_->publish(big, {});
+    EXPECT_EQ(server_->event_client_count(), 0u);
+    EXPECT_NE(events_.back().find("non legge da 30 s"), std::string::npos);
 }
 
 }  // namespace
