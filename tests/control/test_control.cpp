@@ -837,6 +837,9 @@ TEST_F(ControlServerTest, KeyAskedBeyondTheLoopback) {
         {"Authorization: Basic chiave-di-prova-1234567890\r\n", 401},
         {"Authorization: Bearer chiave-di-prova-1234567890\r\n", 200},
         {"Authorization: BEARER chiave-di-prova-1234567890\r\n", 200},
+        {"Authorization: Bearer chiave-di-prova-1234567899\r\n", 401},
+        {"Authorization: Bearer chiave-di-prova\r\n", 401},
+        {"Authorization: Bearer \r\n", 401},
     };
     for (const auto& [authorization, wanted] : rows) {
         const std::string reply =
